@@ -312,10 +312,8 @@ void wireStartAndLogin(AppContext &ctx, WindowSet &w)
     QObject::connect(&main, &MainWindow::firstShowing, &main, [&ctx, &w, mainGridHiding] {
         mainGridHiding->applyStored();
         w.salesDetails->columnHiding()->applyStored();
-        guarded(ctx.messages, [&] {
-            w.salesDetails->loadThisMonth();
-            w.main->salePanel()->refreshCustomerList();
-        });
+        // The sales details list this month each time they are shown, not before.
+        guarded(ctx.messages, [&] { w.main->salePanel()->refreshCustomerList(); });
         w.receiptSettings->loadFromSettings();
     });
     QObject::connect(&main, &MainWindow::loginRequested, w.login, &QDialog::exec);

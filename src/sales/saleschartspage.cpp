@@ -48,13 +48,6 @@ SalesChartsPage::SalesChartsPage(AppContext &ctx, QWidget *parent)
       m_dayQuery(ctx.db, QStringLiteral("DayChartQuery"))
 {
     setObjectName(QStringLiteral("salesCharts"));
-    m_monthChart = new BarChart({QStringLiteral("月销售报表统计"), 12, QStringLiteral("月"), QColor(Qt::yellow)}, this);
-    m_monthChart->setObjectName(QStringLiteral("monthChart"));
-    m_dayChart = new BarChart({QStringLiteral("日销售报表统计"), 32, QStringLiteral("日"), QColor(0xFF, 0x80, 0x40)}, this);
-    m_dayChart->setObjectName(QStringLiteral("dayChart"));
-    for (BarChart *chart : {m_monthChart, m_dayChart})
-        chart->setMinimumSize(kChartWidth, kChartHeight);
-
     const QStringList years = numbers(2009, 2016);
     m_monthYear = box(years, "monthChartYear", this);
     m_dayYear = box(years, "dayChartYear", this);
@@ -72,6 +65,7 @@ SalesChartsPage::SalesChartsPage(AppContext &ctx, QWidget *parent)
 
     // Each chart with its boxes and buttons on its right.
     auto *layout = new QGridLayout(this);
+    m_layout = layout;
     layout->setContentsMargins(4, 4, 4, 4);
     auto controls = [this](const QList<std::pair<QComboBox *, QString>> &boxes, QPushButton *profit, QPushButton *sales) {
         auto *side = new QWidget(this);
@@ -87,9 +81,7 @@ SalesChartsPage::SalesChartsPage(AppContext &ctx, QWidget *parent)
         grid->setRowStretch(row, 1);
         return side;
     };
-    layout->addWidget(m_monthChart, 0, 0);
     layout->addWidget(controls({{m_monthYear, QStringLiteral("年")}}, monthProfit, monthSales), 0, 1);
-    layout->addWidget(m_dayChart, 1, 0);
     layout->addWidget(controls({{m_dayYear, QStringLiteral("年")}, {m_month, QStringLiteral("月份")}}, dayProfit, daySales),
                       1, 1);
     layout->setColumnStretch(0, 1);
@@ -100,6 +92,34 @@ SalesChartsPage::SalesChartsPage(AppContext &ctx, QWidget *parent)
     connect(monthSales, &QPushButton::clicked, this, run([this] { showMonths(Total::Sales); }));
     connect(dayProfit, &QPushButton::clicked, this, run([this] { showDays(Total::Profit); }));
     connect(daySales, &QPushButton::clicked, this, run([this] { showDays(Total::Sales); }));
+}
+
+// The charts are made when first needed: most runs never open the page, and making them costs
+// the start-up tens of milliseconds.
+void SalesChartsPage::buildCharts()
+{
+    if (m_monthChart)
+        return;
+    m_monthChart = new BarChart({QStringLiteral("月销售报表统计"), 12, QStringLiteral("月"), QColor(Qt::yellow)}, this);
+    m_monthChart->setObjectName(QStringLiteral("monthChart"));
+    m_dayChart = new BarChart({QStringLiteral("日销售报表统计"), 32, QStringLiteral("日"), QColor(0xFF, 0x80, 0x40)}, this);
+    m_dayChart->setObjectName(QStringLiteral("dayChart"));
+    for (BarChart *chart : {m_monthChart, m_dayChart})
+        chart->setMinimumSize(kChartWidth, kChartHeight);
+    m_layout->addWidget(m_monthChart, 0, 0);
+    m_layout->addWidget(m_dayChart, 1, 0);
+}
+
+BarChart *SalesChartsPage::monthChart()
+{
+    buildCharts();
+    return m_monthChart;
+}
+
+BarChart *SalesChartsPage::dayChart()
+{
+    buildCharts();
+    return m_dayChart;
 }
 
 void SalesChartsPage::setPeriod(const QDate &today)
@@ -147,6 +167,7 @@ void SalesChartsPage::backToProfit(Drawn &drawn)
 void SalesChartsPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    buildCharts();
     guarded(m_ctx.messages, [&] { drawStale(); });
 }
 
@@ -185,6 +206,7 @@ void SalesChartsPage::showDays(charttotals::Total total)
 void SalesChartsPage::drawMonths()
 {
     m_months.stale = false;
+    buildCharts();
     m_monthChart->chart()->setTitle(chartTitle(QStringLiteral("月"), m_months.total));
     showTotals(m_monthQuery, charttotals::byMonth(m_months.year, m_months.total), m_monthChart);
 }
@@ -192,6 +214,7 @@ void SalesChartsPage::drawMonths()
 void SalesChartsPage::drawDays()
 {
     m_days.stale = false;
+    buildCharts();
     m_dayChart->chart()->setTitle(chartTitle(QStringLiteral("日"), m_days.total));
     showTotals(m_dayQuery, charttotals::byDay(m_days.year, m_days.month.value_or(QString()), m_days.total), m_dayChart);
 }

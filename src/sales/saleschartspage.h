@@ -8,6 +8,7 @@
 struct AppContext;
 class BarChart;
 class QComboBox;
+class QGridLayout;
 class QDate;
 class QPushButton;
 
@@ -36,8 +37,8 @@ public:
     // Frees the two charts' queries.
     void closeQueries();
 
-    BarChart *monthChart() const { return m_monthChart; }
-    BarChart *dayChart() const { return m_dayChart; }
+    BarChart *monthChart();
+    BarChart *dayChart();
     // Whether a chart waits for the page to be shown to be totalled.
     bool isMonthChartStale() const { return m_months.stale; }
     bool isDayChartStale() const { return m_days.stale; }
@@ -56,6 +57,7 @@ private:
     };
     // A chart back to its period's profit: drawn now while the page shows, else marked stale.
     void backToProfit(Drawn &drawn);
+    void buildCharts();
     void drawMonths();
     void drawDays();
     void drawStale();
@@ -64,8 +66,9 @@ private:
     AppContext &m_ctx;
     Dataset m_monthQuery;
     Dataset m_dayQuery;
-    BarChart *m_monthChart;
-    BarChart *m_dayChart;
+    QGridLayout *m_layout = nullptr;
+    BarChart *m_monthChart = nullptr;
+    BarChart *m_dayChart = nullptr;
     QComboBox *m_monthYear;
     QComboBox *m_dayYear;
     QComboBox *m_month;

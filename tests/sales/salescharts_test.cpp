@@ -71,8 +71,8 @@ protected:
     }
     void set(const char *box, const QString &text) { page.findChild<QComboBox *>(box)->setEditText(text); }
     void click(const char *button) { page.findChild<QPushButton *>(button)->click(); }
-    QList<QPointF> months() const { return page.monthChart()->bars(); }
-    QList<QPointF> days() const { return page.dayChart()->bars(); }
+    QList<QPointF> months() { return page.monthChart()->bars(); }
+    QList<QPointF> days() { return page.dayChart()->bars(); }
 
     SalesChartsPage page{shop.ctx};
 };
