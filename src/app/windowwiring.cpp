@@ -7,11 +7,13 @@
 #include "app/windowset.h"
 #include "common/appcontext.h"
 #include "common/clock.h"
+#include "common/errors.h"
 #include "common/guard.h"
 #include "common/settings.h"
 #include "common/shopevents.h"
 #include "counter/labels/hangtagprint.h"
 #include "data/database.h"
+#include "data/datamodule.h"
 #include "data/dataset.h"
 #include "data/externalchanges.h"
 #include "maintenance/backupwindow.h"
@@ -46,6 +48,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QToolButton>
+#include <memory>
 
 namespace {
 
@@ -263,12 +266,10 @@ void wireCommands(AppContext &ctx, WindowSet &w)
     });
 }
 
-// After a login: the user's grid settings, the full stock list, the user's name in the status bar
-// and, for anyone but the superadministrator, the restrictions.
-void prepareForUser(AppContext &ctx, WindowSet &w, ColumnHiding &mainGridHiding)
+// The stock list as a login shows it: the stored zero-stock choice, the saved layout with the
+// remembered hidden columns, every row.
+void listStockForLogin(AppContext &ctx, StockQueryView &grid, ColumnHiding &mainGridHiding)
 {
-    MainWindow &main = *w.main;
-    StockQueryView &grid = *main.stockQuery();
     const QString zeroStock = ctx.settings.exists() ? ctx.settings.read(QStringLiteral("n0")) : QString();
     if (zeroStock == QStringLiteral("no"))
         grid.setZeroStockHidden(true);
@@ -278,8 +279,61 @@ void prepareForUser(AppContext &ctx, WindowSet &w, ColumnHiding &mainGridHiding)
     // A layout saved before a column was hidden or shown again must not undo that choice: the
     // remembered choices stand over the restored layout, so every tick matches its columns.
     mainGridHiding.applyStored();
-    // The login stands even when the grid cannot be filled; the error is shown.
-    guarded(ctx.messages, [&] { grid.refreshAll(); });
+    grid.refreshAll();
+}
+
+// The stock list is read while the password is checked on another thread, so a login shows it
+// without waiting for the listing. Nothing of it is painted before the login has succeeded and
+// the user's restrictions stand; a refused password empties the grid again.
+class ListingDuringLogin {
+public:
+    ListingDuringLogin(AppContext &ctx, StockQueryView &grid, ColumnHiding &hiding)
+        : m_ctx(ctx), m_grid(grid), m_hiding(hiding)
+    {
+    }
+    void start()
+    {
+        m_grid.gridWidget()->setUpdatesEnabled(false);
+        // An error is shown by the login's own listing, once the login has succeeded.
+        try {
+            listStockForLogin(m_ctx, m_grid, m_hiding);
+            m_listed = true;
+        } catch (const UserVisibleError &) {
+            m_listed = false;
+        }
+    }
+    void drop()
+    {
+        m_listed = false;
+        m_ctx.data.stockQuery.close();
+        m_grid.gridWidget()->setUpdatesEnabled(true);
+    }
+    // The login's listing: taken as read during the check, or read now.
+    void finish()
+    {
+        if (!m_listed) {
+            // The login stands even when the grid cannot be filled; the error is shown.
+            guarded(m_ctx.messages, [&] { listStockForLogin(m_ctx, m_grid, m_hiding); });
+        }
+        m_listed = false;
+    }
+    // Once the user's restrictions stand.
+    void showPainted() { m_grid.gridWidget()->setUpdatesEnabled(true); }
+
+private:
+    AppContext &m_ctx;
+    StockQueryView &m_grid;
+    ColumnHiding &m_hiding;
+    bool m_listed = false;
+};
+
+// After a login: the user's grid settings, the full stock list, the user's name in the status bar
+// and, for anyone but the superadministrator, the restrictions.
+void prepareForUser(AppContext &ctx, WindowSet &w, ListingDuringLogin &listing)
+{
+    MainWindow &main = *w.main;
+    StockQueryView &grid = *main.stockQuery();
+    listing.finish();
     main.statusPanel(1)->setText(ctx.session.userName);
     // Last, so neither the restored layout nor the refill can show what a user may not see.
     if (!ctx.session.isSuperAdmin()) {
@@ -295,6 +349,7 @@ void prepareForUser(AppContext &ctx, WindowSet &w, ColumnHiding &mainGridHiding)
         w.salesDetails->restrictForUser();
         w.inventorySummary->restrictForUser();
     }
+    listing.showPainted();
     main.activateWindow();
     grid.focusNameField();
 }
@@ -317,8 +372,10 @@ void wireStartAndLogin(AppContext &ctx, WindowSet &w)
         w.receiptSettings->loadFromSettings();
     });
     QObject::connect(&main, &MainWindow::loginRequested, w.login, &QDialog::exec);
-    QObject::connect(w.login, &LoginDialog::loggedIn, &main,
-                     [&ctx, &w, mainGridHiding] { prepareForUser(ctx, w, *mainGridHiding); });
+    auto listing = std::make_shared<ListingDuringLogin>(ctx, *main.stockQuery(), *mainGridHiding);
+    QObject::connect(w.login, &LoginDialog::checkingCredentials, &main, [listing] { listing->start(); });
+    QObject::connect(w.login, &LoginDialog::credentialsRefused, &main, [listing] { listing->drop(); });
+    QObject::connect(w.login, &LoginDialog::loggedIn, &main, [&ctx, &w, listing] { prepareForUser(ctx, w, *listing); });
 }
 
 // What each announced change of the shop's data refreshes, in order.

@@ -139,13 +139,24 @@ void LoginDialog::logIn()
             return;
         if (!routines::requireField(m_ctx.messages, m_password, QStringLiteral("必须输入密码！")))
             return;
-        if (!credentialsMatch(user, password)) {
+        // What was prepared during the check is dropped before any message can let the windows
+        // paint it: after a wrong password and after an error of the check or of the log.
+        bool matched = false;
+        try {
+            matched = credentialsMatch(user, password);
+            if (matched)
+                recordLogin(user);
+        } catch (...) {
+            emit credentialsRefused();
+            throw;
+        }
+        if (!matched) {
+            emit credentialsRefused();
             m_ctx.messages.info(QStringLiteral("密码不正确！请重新输入！"));
             m_password->clear();
             m_password->setFocus();
             return;
         }
-        recordLogin(user);
         recorded = true;
     });
     if (!recorded)
@@ -157,7 +168,7 @@ void LoginDialog::logIn()
 
 bool LoginDialog::credentialsMatch(const QString &user, const QString &password)
 {
-    return usertable::matchingRow(m_ctx.data.workQuery, user, password) >= 0;
+    return usertable::matchingRow(m_ctx.data.workQuery, user, password, [this] { emit checkingCredentials(); }) >= 0;
 }
 
 void LoginDialog::recordLogin(const QString &user)

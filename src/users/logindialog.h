@@ -26,6 +26,12 @@ public:
     void logIn();
 
 signals:
+    // The password is being checked (on another thread, for a noticeable time): receivers may
+    // prepare what the login will show, as long as nothing of it is shown, since the check may
+    // fail. Emitted only for a name that has a row in the user table.
+    void checkingCredentials();
+    // The check failed: whatever was prepared is to be dropped (before the user is told).
+    void credentialsRefused();
     // A user has logged in: the session holds the name and the login number.
     void loggedIn();
 

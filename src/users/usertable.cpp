@@ -6,7 +6,9 @@
 #include "data/routines.h"
 
 #include <QList>
+#include <future>
 #include <utility>
+#include <vector>
 
 namespace usertable {
 
@@ -20,7 +22,8 @@ QStringList names(Dataset &work)
     return list;
 }
 
-long long matchingRow(Dataset &work, const QString &user, const QString &password)
+long long matchingRow(Dataset &work, const QString &user, const QString &password,
+                      const std::function<void()> &meanwhile)
 {
     routines::open(work, Statement(QStringLiteral("select rowid, passwd from userdb where username=?"), {user}));
     QList<std::pair<long long, QString>> rows;
@@ -28,14 +31,31 @@ long long matchingRow(Dataset &work, const QString &user, const QString &passwor
         rows.append({work.value(r, 0).toLongLong(), work.value(r, 1).toString()});
     work.close();
 
+    // Which rows hold this password: a hash takes a noticeable time to check, which `meanwhile`
+    // (when given and there is a row to check) spends on this thread.
+    auto check = [&rows, &password] {
+        std::vector<char> same;
+        for (const auto &[row, value] : rows)
+            same.push_back(passwordhash::isHash(value) ? passwordhash::verify(value, password) : value == password);
+        return same;
+    };
+    std::vector<char> same;
+    if (meanwhile && !rows.isEmpty()) {
+        // The future's end waits for the check, also when `meanwhile` throws.
+        auto checked = std::async(std::launch::async, check);
+        meanwhile();
+        same = checked.get();
+    } else {
+        same = check();
+    }
+
     long long match = -1;
     QString stored;
     int matches = 0;
-    for (const auto &[row, value] : rows) {
-        const bool same = passwordhash::isHash(value) ? passwordhash::verify(value, password) : value == password;
-        if (same) {
-            match = row;
-            stored = value;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (same[size_t(i)]) {
+            match = rows[i].first;
+            stored = rows[i].second;
             ++matches;
         }
     }

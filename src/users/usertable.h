@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class Dataset;
 
@@ -17,7 +18,10 @@ QStringList names(Dataset &work);
 // whose password is `password`; -1 when no row or more than one row matches. A matching row that
 // still holds its password as plain text (a database from an older version) or as a hash made
 // with older settings gets a new hash now, so it is checked as a plain text only once.
-long long matchingRow(Dataset &work, const QString &user, const QString &password);
+// `meanwhile`, when given, runs on the calling thread while the hashes are checked on another
+// (only when the name has a row): work that the answer may make useless, so it must show nothing.
+long long matchingRow(Dataset &work, const QString &user, const QString &password,
+                      const std::function<void()> &meanwhile = {});
 
 bool hasUser(Dataset &work, const QString &user);
 

@@ -397,6 +397,58 @@ TEST_F(LoginTest, TheRememberedZeroStockSwitchIsRestoredAndTheGridFilled)
     }
 }
 
+// The stock list is read while the password is checked, unpainted; a login that does not succeed
+// (a wrong password, a log that cannot be written) leaves the grid empty again before the user is
+// told, one that succeeds shows it; a listing that fails meanwhile is shown as an error after the
+// login, as a listing at the login is.
+TEST_F(LoginTest, TheStockListReadDuringThePasswordCheckIsShownOnlyAfterASuccess)
+{
+    struct Case {
+        const char *why;
+        QString pass;
+        const char *breakBefore; // a statement run before the login, or nullptr
+        int rowsDuringCheck;
+        bool loggedIn;
+        int rowsAfter;
+        bool errorShown;
+    };
+    const Case cases[] = {
+        {"right password", QStringLiteral("927"), nullptr, 2, true, 2, false},
+        {"wrong password", QStringLiteral("928"), nullptr, 2, false, 0, false},
+        {"login log not writable", QStringLiteral("927"), "drop table rz", 2, false, 0, true},
+        {"stock list not readable", QStringLiteral("927"), "alter table data rename to data_gone", 0, true, 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        TestShop fresh;
+        MainWindow &window = fresh.windows();
+        fresh.addStockRow({{QStringLiteral("a"), QStringLiteral("衬衫")}, {QStringLiteral("7"), 3}});
+        fresh.addStockRow({{QStringLiteral("a"), QStringLiteral("裤子")}, {QStringLiteral("7"), 1}});
+        if (c.breakBefore)
+            fresh.exec(QString::fromLatin1(c.breakBefore));
+        Grid &grid = *window.stockQuery()->gridWidget();
+        LoginDialog *dialog = fresh.windowSet().login;
+        // After the program's own receivers: what the check left behind.
+        int rowsDuringCheck = -1;
+        bool paintedDuringCheck = true;
+        QObject::connect(dialog, &LoginDialog::checkingCredentials, dialog, [&] {
+            rowsDuringCheck = fresh.data.stockQuery.recordCount();
+            paintedDuringCheck = grid.updatesEnabled();
+        });
+        dialog->show();
+        submit(dialog, kAdmin, c.pass);
+
+        EXPECT_EQ(rowsDuringCheck, c.rowsDuringCheck);
+        EXPECT_FALSE(paintedDuringCheck);
+        EXPECT_EQ(fresh.ctx.session.loginNumber != 0, c.loggedIn);
+        EXPECT_EQ(fresh.data.stockQuery.recordCount(), c.rowsAfter);
+        EXPECT_TRUE(grid.updatesEnabled());
+        EXPECT_EQ(fresh.messages.boxes.size(), c.loggedIn && !c.errorShown ? 0 : 1);
+        if (!fresh.messages.boxes.isEmpty())
+            EXPECT_EQ(fresh.messages.boxes.first().kind == RecordingMessages::Kind::Error, c.errorShown);
+    }
+}
+
 TEST_F(LoginTest, ShowingWritesTheDesktopShortcutOverAnOldOne)
 {
     const QString file = shop.desktop.folder + QStringLiteral("/Tolvane服装销售管理软件.desktop");

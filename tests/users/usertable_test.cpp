@@ -1,6 +1,10 @@
+#include "common/errors.h"
 #include "common/passwordhash.h"
 #include "support/testapp.h"
 #include "users/usertable.h"
+
+#include <QCoreApplication>
+#include <QThread>
 
 #include <gtest/gtest.h>
 #include <sodium.h>
@@ -69,6 +73,43 @@ TEST_F(UserTableTest, OnlyExactlyOneMatchingRowPasses)
     // Only the row that passed got its hash.
     EXPECT_EQ(shop.scalar(QStringLiteral("select count(*) from userdb where passwd in ('abc1', 'same1', 'first1')")).toInt(), 4);
     EXPECT_EQ(shop.scalar(QStringLiteral("select count(*) from userdb where passwd='second2'")).toInt(), 0);
+}
+
+// Work given to the check runs on the calling thread while the hashes are checked, only for a name
+// that has rows; the answers are those of the check alone; an error of the work ends the check
+// without writing a renewed hash.
+TEST_F(UserTableTest, WorkDoneDuringTheCheckRunsOnTheCallerAndChangesNoAnswer)
+{
+    struct Case {
+        const char *why;
+        QString user, password;
+        bool passes, workRuns;
+    };
+    const Case cases[] = {
+        {"one of two rows of a name", QStringLiteral("pair"), QStringLiteral("second2"), true, true},
+        {"wrong password", QStringLiteral("张三"), QStringLiteral("abc2"), false, true},
+        {"two rows alike", QStringLiteral("twin"), QStringLiteral("same1"), false, true},
+        {"no such user", QStringLiteral("李四"), QStringLiteral("abc1"), false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        int runs = 0;
+        bool onCaller = false;
+        const long long row = usertable::matchingRow(shop.data.workQuery, c.user, c.password, [&] {
+            ++runs;
+            onCaller = QThread::currentThread() == QCoreApplication::instance()->thread();
+        });
+        EXPECT_EQ(row > 0, c.passes);
+        EXPECT_EQ(runs, c.workRuns ? 1 : 0);
+        EXPECT_EQ(onCaller, c.workRuns);
+    }
+
+    const long long plain = add(QStringLiteral("王五"), QStringLiteral("pw1"));
+    EXPECT_THROW(usertable::matchingRow(shop.data.workQuery, QStringLiteral("王五"), QStringLiteral("pw1"),
+                                        [] { throw UserVisibleError(QStringLiteral("列表读取失败")); }),
+                 UserVisibleError);
+    EXPECT_EQ(stored(plain), QStringLiteral("pw1"));
+    EXPECT_EQ(check(QStringLiteral("王五"), QStringLiteral("pw1")), plain);
 }
 
 TEST_F(UserTableTest, AHashMadeWithWeakerSettingsIsRenewedOnASuccessfulCheck)
