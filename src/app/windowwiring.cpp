@@ -352,6 +352,7 @@ void prepareForUser(AppContext &ctx, WindowSet &w, ListingDuringLogin &listing)
     listing.showPainted();
     main.activateWindow();
     grid.focusNameField();
+    grid.prepareSearchWhileIdle();
 }
 
 void wireStartAndLogin(AppContext &ctx, WindowSet &w)

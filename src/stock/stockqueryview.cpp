@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTableView>
+#include <QTimer>
 
 GridColumns StockQueryView::gridColumns()
 {
@@ -355,6 +356,21 @@ void StockQueryView::refreshAll()
     routines::open(stock, Statement(m_listing.allRecords));
     stock.last();
     emit reloaded();
+}
+
+void StockQueryView::prepareSearchWhileIdle()
+{
+    // About 5 ms of reading at a time: a key pressed meanwhile waits no longer than that.
+    constexpr size_t kRowsPerSlice = 5000;
+    QTimer::singleShot(0, this, [this] {
+        bool finished = true;
+        try {
+            finished = m_search->buildStep(kRowsPerSlice);
+        } catch (const UserVisibleError &) {
+        }
+        if (!finished)
+            prepareSearchWhileIdle();
+    });
 }
 
 void StockQueryView::clearConditions()

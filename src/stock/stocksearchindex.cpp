@@ -16,6 +16,8 @@ namespace {
 constexpr int kMostConditions = 8;
 // Keys read again by one statement.
 constexpr size_t kKeysPerRead = 500;
+// More rows than any table holds: the rest of them.
+constexpr size_t kMostRowsPerStep = size_t(std::numeric_limits<qlonglong>::max());
 
 // Latin capitals become small letters; every other byte of the UTF-8 text stays, so a substring of
 // the folded texts is a substring of the texts as SQLite's `like` compares them.
@@ -128,8 +130,47 @@ void StockSearchIndex::openListing(Dataset &stock, const QString &baseCondition,
         stock.open(statement);
 }
 
+bool StockSearchIndex::buildStep(size_t rowsPerStep)
+{
+    if (m_built)
+        return true;
+    if (m_db.inWriteGroup())
+        return false; // its rows may yet be rolled back
+    if (!m_partial) {
+        // What was written before the first slice is in the slices; what is written from now on
+        // is told at the next search.
+        m_db.takeWrittenStockRows();
+        m_partial.emplace();
+        m_partialAfter = std::numeric_limits<long long>::min();
+    }
+    size_t read = 0;
+    try {
+        m_db.query(Statement(readingSql(QStringLiteral("where ID>? order by ID limit ?")),
+                             {m_partialAfter, qlonglong(std::min<size_t>(rowsPerStep, kMostRowsPerStep))}),
+                   [&](const ResultRow &row) {
+                       appendRow(*m_partial, row);
+                       ++read;
+                   });
+    } catch (...) {
+        m_partial.reset();
+        throw;
+    }
+    if (!m_partial->keys.empty())
+        m_partialAfter = m_partial->keys.back();
+    if (read < rowsPerStep) {
+        m_rows = std::move(*m_partial);
+        m_partial.reset();
+        m_built = true;
+        return true;
+    }
+    return false;
+}
+
 void StockSearchIndex::bringUpToDate()
 {
+    // A copy begun a slice at a time is finished first: the rest is fewer rows than all of them.
+    if (m_partial && !m_built)
+        buildStep(std::numeric_limits<size_t>::max());
     Database::WrittenRows written = m_db.takeWrittenStockRows();
     if (written.unknown || !m_built)
         readAll();
@@ -171,6 +212,7 @@ void StockSearchIndex::appendRow(Rows &rows, const ResultRow &row) const
 
 void StockSearchIndex::readAll()
 {
+    m_partial.reset();
     m_built = false;
     m_rows.clear();
     Rows rows;

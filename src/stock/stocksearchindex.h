@@ -48,6 +48,13 @@ public:
     // when it answers, else by running the statement.
     void openListing(Dataset &stock, const QString &baseCondition, const StockConditions &conditions);
 
+    // Reads the next `rowsPerStep` rows of the copy, so that it can be made a slice at a time while
+    // the program is idle instead of at the first keystroke; true once the copy is whole. Rows
+    // written between the slices are read again at the next search, as after any write; a search
+    // before the last slice reads the rest first. Reads nothing while a group of writes is open.
+    // Raises DbError when the rows cannot be read (the copy is then read whole at the next search).
+    bool buildStep(size_t rowsPerStep);
+
     // How many stock rows are kept (0 before the first search).
     size_t rowCount() const { return m_rows.keys.size(); }
 
@@ -89,4 +96,7 @@ private:
     QStringList m_summed;
     Rows m_rows;
     bool m_built = false;
+    // The copy being read a slice at a time: the rows read so far, up to the key `m_partialAfter`.
+    std::optional<Rows> m_partial;
+    long long m_partialAfter = 0;
 };

@@ -234,6 +234,52 @@ TEST_P(StockSearchIndexTest, ListsWhatTheConditionsStatementListsAfterEveryKindO
     expectSameAsTheStatement("rows added to the empty table");
 }
 
+// The copy made a slice at a time while this program and another one write between the slices,
+// and a search that comes before the last slice: each lists what the statement lists.
+TEST_P(StockSearchIndexTest, ACopyMadeASliceAtATimeListsWhatTheStatementLists)
+{
+    const std::unique_ptr<Database> other = shop.otherConnection();
+    int slices = 0;
+    while (!index.buildStep(40)) {
+        ++slices;
+        const std::vector<long long> all = keys();
+        switch (slices % 4) {
+        case 0:
+            addRandomRow(shop.db);
+            break;
+        case 1:
+            rewriteRandomRow(shop.db, all.front()); // read already
+            rewriteRandomRow(shop.db, all.back());  // not read yet
+            break;
+        case 2:
+            shop.exec("delete from data where ID=?", {someKey()});
+            break;
+        case 3:
+            shop.exec("update data set [5]=[5]+1, [7]=[7]-1 where ID=?", {someKey()});
+            break;
+        }
+    }
+    EXPECT_GE(slices, 7);
+    expectSameAsTheStatement("made in slices, written between them");
+
+    StockSearchIndex halfMade{shop.db, {StockListing::allRows().baseCondition, StockListing::nonZeroStock().baseCondition},
+                              kSummed};
+    ASSERT_FALSE(halfMade.buildStep(100));
+    const long long heard = shop.db.dataVersion();
+    rewriteRandomRow(*other, keys().front());
+    untilHeard(heard + 1);
+    addRandomRow(shop.db);
+    ASSERT_FALSE(halfMade.buildStep(100));
+    for (const char *typed : {"y", "a", "羽"}) {
+        SCOPED_TRACE(typed);
+        const StockConditions conditions{.name = QString::fromUtf8(typed)};
+        const auto found = halfMade.find(StockListing::allRows().baseCondition, conditions);
+        ASSERT_TRUE(found.has_value());
+        EXPECT_EQ(found->keys, listed(StockListing::allRows().baseCondition, conditions).keys);
+    }
+    EXPECT_TRUE(halfMade.buildStep(100)) << "made whole by the search";
+}
+
 TEST_P(StockSearchIndexTest, LeavesOtherConditionsToTheStatement)
 {
     const QString all = StockListing::allRows().baseCondition;
