@@ -9,6 +9,8 @@
 #include <unicode/ucol.h>
 #include <unicode/unorm2.h>
 #include <unicode/uset.h>
+#include <unordered_map>
+#include <vector>
 
 namespace collation {
 namespace {
@@ -186,8 +188,11 @@ public:
     {
         if (!m_startsTogether[text[at].unicode()])
             return false;
+        const auto starting = m_together.find(text[at].unicode());
+        if (starting == m_together.end())
+            return false;
         const QStringView rest = text.mid(at);
-        return std::any_of(m_together.begin(), m_together.end(), [&](const std::u16string &t) {
+        return std::any_of(starting->second.begin(), starting->second.end(), [&](const std::u16string &t) {
             return rest.startsWith(QStringView(t.data(), qsizetype(t.size())));
         });
     }
@@ -253,7 +258,7 @@ private:
         // outside it (the Latin vowels followed by a combining tone mark) never occurs there.
         for (const std::u16string &text : together) {
             if (std::all_of(text.begin(), text.end(), [&](char16_t c) { return candidate[c]; }))
-                m_together.push_back(text);
+                m_together[text.front()].push_back(text);
         }
         auto compareWeights = [&](const Weighed &a, const Weighed &b) {
             const int c = std::memcmp(&bytes[a.at], &bytes[b.at], std::min(a.size, b.size));
@@ -270,13 +275,13 @@ private:
         }
         m_rank = std::move(rank);
         m_startsTogether.assign(0x10000, false);
-        for (const std::u16string &text : m_together)
-            m_startsTogether[text.front()] = true;
+        for (const auto &[first, texts] : m_together)
+            m_startsTogether[first] = true;
     }
 
     std::vector<uint16_t> m_rank;
-    // The contractions of table characters, and the characters they begin with.
-    std::vector<std::u16string> m_together;
+    // The contractions of table characters, by the character they begin with.
+    std::unordered_map<char16_t, std::vector<std::u16string>> m_together;
     std::vector<bool> m_startsTogether;
 };
 
