@@ -293,6 +293,27 @@ Interaction firstAllRecords()
             }};
 }
 
+// The same after a login, as the program does it: the window's sums counted apart while the shop
+// keeper has not asked for anything yet (here a second, as someone reads the screen).
+Interaction firstAllRecordsAfterLogin()
+{
+    return {[] {
+                delete std::exchange(freshShop(), nullptr);
+                freshShop() = new Shop(shopFile());
+                freshShop()->window.prepareAllRecords();
+                QElapsedTimer reading;
+                reading.start();
+                while (reading.elapsed() < 1000)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                freshShop()->startWatching();
+            },
+            [] {
+                Shop &s = *freshShop();
+                s.child<QPushButton>("allRecords")->click();
+                return s.paintedOrWhy();
+            }};
+}
+
 // Statements on a connection of its own to the shop file, replayed as the raw partners are.
 std::vector<Recorded> statements(std::initializer_list<const char *> sql)
 {
@@ -388,6 +409,16 @@ const bool registered = [] {
         shopFile();
         runInteraction(state, first);
         state.counters["rows"] = freshShop()->data.salesQuery.recordCount();
+    })->Unit(benchmark::kMillisecond)->UseRealTime();
+    const Interaction afterLogin = firstAllRecordsAfterLogin();
+    benchmark::RegisterBenchmark("whole/detailsAllRecordsFirstAfterLogin/100k", [afterLogin](benchmark::State &state) {
+        shopFile();
+        runInteraction(state, afterLogin);
+        state.counters["rows"] = freshShop()->data.salesQuery.recordCount();
+    })->Unit(benchmark::kMillisecond)->UseRealTime();
+    // Its floor: every key in date order, the sums being known.
+    benchmark::RegisterBenchmark("raw/detailsAllRecordsFirstAfterLogin/100k", [](benchmark::State &state) {
+        runReplay(state, shop().db, statements({"select ID from data1 order by day1, ID"}), "keys only");
     })->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("raw/detailsAllRecordsFirstOfRun/100k", [](benchmark::State &state) {
         runReplay(state, shop().db,

@@ -353,6 +353,7 @@ void prepareForUser(AppContext &ctx, WindowSet &w, ListingDuringLogin &listing)
     main.activateWindow();
     grid.focusNameField();
     grid.prepareSearchWhileIdle();
+    w.salesDetails->prepareAllRecords();
 }
 
 void wireStartAndLogin(AppContext &ctx, WindowSet &w)

@@ -5,6 +5,7 @@
 #include "data/cellstore.h"
 #include "data/database.h"
 
+#include <chrono>
 #include <sqlite3.h>
 
 namespace {
@@ -20,6 +21,35 @@ void units(sqlite3_context *context, int, sqlite3_value **arguments)
 QString quoted(const QString &column)
 {
     return QLatin1Char('[') + column + QLatin1Char(']');
+}
+
+// Makes the triggers' measure known to the connection `db`.
+bool registerUnits(sqlite3 *db)
+{
+    return sqlite3_create_function_v2(db, kUnits, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                      units, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// The one row of `sql` (`columns` whole numbers) read over a read-only connection of its own to
+// `file`; nothing when it cannot be read.
+std::optional<std::vector<long long>> countOnOwnConnection(const QByteArray &file, const QByteArray &sql, int columns)
+{
+    sqlite3 *db = nullptr;
+    std::optional<std::vector<long long>> counted;
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK &&
+        registerUnits(db)) {
+        sqlite3_busy_timeout(db, Database::kBusyTimeoutMs);
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_count(statement) == columns) {
+            counted.emplace();
+            for (int i = 0; i < columns; ++i)
+                counted->push_back(sqlite3_column_int64(statement, i));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return counted;
 }
 
 } // namespace
@@ -38,11 +68,8 @@ QHash<QString, long long> TableTotals::sums()
 {
     if (m_db.onServer()) {
         // The server sums the table where it is; other tills' writes are in it at once.
-        QStringList totals;
-        for (const QString &column : m_columns)
-            totals << QStringLiteral("coalesce(sum(%1(%2)),0)").arg(QString::fromLatin1(kUnits), quoted(column));
         QHash<QString, long long> sums;
-        m_db.query(Statement(QStringLiteral("select %1 from %2").arg(totals.join(QLatin1Char(',')), m_table)),
+        m_db.query(Statement(QStringLiteral("select %1 from %2").arg(sumsOfColumns(), m_table)),
                    [&](const ResultRow &row) {
                        for (int i = 0; i < m_columns.size(); ++i)
                            sums.insert(m_columns.at(i), row.integer(i));
@@ -126,14 +153,51 @@ QHash<QString, long long> TableTotals::stored()
     return sums;
 }
 
-void TableTotals::recount()
+QString TableTotals::sumsOfColumns() const
 {
     QStringList totals;
     for (const QString &column : m_columns)
         totals << QStringLiteral("coalesce(sum(%1(%2)),0)").arg(QString::fromLatin1(kUnits), quoted(column));
+    return totals.join(QLatin1Char(','));
+}
+
+void TableTotals::countApart()
+{
+    if (m_db.onServer() || !m_db.isOpen() || m_counting.valid() || knownSums())
+        return;
+    // What the count is checked against when it is taken: it stands for the table only when
+    // neither another program (the data version) nor this connection (its count of changes)
+    // wrote in between.
+    m_countingGeneration = m_db.generation();
+    m_countingVersion = m_db.dataVersion();
+    m_countingChanges = sqlite3_total_changes64(m_db.handle());
+    const QByteArray sql = QStringLiteral("select %1 from main.%2").arg(sumsOfColumns(), m_table).toUtf8();
+    m_counting = std::async(std::launch::async, countOnOwnConnection, m_db.fileName().toUtf8(), sql,
+                            int(m_columns.size()));
+}
+
+bool TableTotals::takeCounted()
+{
+    if (!m_counting.valid())
+        return true;
+    if (m_counting.wait_for(std::chrono::seconds(0)) != std::future_status::ready || m_db.inWriteGroup())
+        return false;
+    const std::optional<std::vector<long long>> counted = m_counting.get();
+    if (!counted || !m_db.isOpen() || m_db.generation() != m_countingGeneration ||
+        m_db.dataVersion() != m_countingVersion || sqlite3_total_changes64(m_db.handle()) != m_countingChanges)
+        return true;
+    QHash<QString, long long> sums;
+    for (int i = 0; i < m_columns.size(); ++i)
+        sums.insert(m_columns.at(i), counted->at(size_t(i)));
+    adopt(sums, m_countingVersion);
+    return true;
+}
+
+void TableTotals::recount()
+{
     m_db.execute(Statement(QStringLiteral("DELETE FROM temp.%1").arg(totalsTable())));
     m_db.execute(Statement(QStringLiteral("INSERT INTO temp.%1 SELECT %2 FROM main.%3")
-                               .arg(totalsTable(), totals.join(QLatin1Char(',')), m_table)));
+                               .arg(totalsTable(), sumsOfColumns(), m_table)));
     // Read under the transaction's lock: no other write can land between the count and this.
     m_generation = m_db.generation();
     m_version = m_db.dataVersion();
@@ -141,8 +205,7 @@ void TableTotals::recount()
 
 void TableTotals::setUp()
 {
-    if (sqlite3_create_function_v2(m_db.handle(), kUnits, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
-                                   nullptr, units, nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (!registerUnits(m_db.handle()))
         throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db.handle())));
     const QString function = QString::fromLatin1(kUnits);
     QStringList columns, added, removed, changed;

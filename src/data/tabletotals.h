@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QHash>
+#include <future>
 #include <optional>
+#include <vector>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +33,16 @@ public:
     // another program has written since that reading began they are counted from the rows instead.
     void adopt(const QHash<QString, long long> &sums, long long versionBefore);
 
+    // Counts the sums on a thread of its own, over a read-only connection of its own to the file,
+    // while the program waits for the user, so that a later listing of every row finds them known.
+    // Nothing on a server, nor when they are known or being counted already.
+    void countApart();
+    // Once the sums counted apart are ready: keeps them as the table's (see adopt) when nothing was
+    // written since the count began, by this connection or another program, and drops them
+    // otherwise. False while the count still runs (or cannot be taken now); true when nothing is
+    // left to take.
+    bool takeCounted();
+
 private:
     QString totalsTable() const;
     bool isSetUp();
@@ -41,10 +53,17 @@ private:
 
     // Sums every row into the temporary table, which must exist.
     void recount();
+    // The select list summing the columns as the triggers count them.
+    QString sumsOfColumns() const;
 
     Database &m_db;
     QString m_table;
     QStringList m_columns;
     int m_generation = -1;    // the connection the data version below belongs to
     long long m_version = -1; // the file's data version when the sums were last counted from the rows
+    // The count apart, and the connection's state when it began.
+    std::future<std::optional<std::vector<long long>>> m_counting;
+    int m_countingGeneration = -1;
+    long long m_countingVersion = -1;
+    long long m_countingChanges = -1;
 };

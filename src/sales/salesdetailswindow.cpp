@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -376,6 +377,7 @@ void SalesDetailsWindow::loadAll()
     // Every line: the footer's sums are the table's, kept as lines are written. When they are not
     // kept yet (the first listing of a run, or after another program wrote), the listing counts
     // them while it reads the keys, and they are kept from then on: one pass over the lines.
+    m_totals.takeCounted();
     if (const auto sums = m_totals.knownSums()) {
         listAfresh(saleslistings::allRecords(), *sums);
         return;
@@ -383,6 +385,25 @@ void SalesDetailsWindow::loadAll()
     const long long versionBefore = m_ctx.db.dataVersion();
     listAfresh(saleslistings::allRecords());
     m_totals.adopt(m_ctx.data.salesQuery.knownSums(), versionBefore);
+}
+
+void SalesDetailsWindow::prepareAllRecords()
+{
+    m_totals.countApart();
+    // The count is taken as soon as it is ready, or by "全部记录" if that comes first.
+    auto *poll = new QTimer(this);
+    poll->setInterval(100);
+    connect(poll, &QTimer::timeout, this, [this, poll] {
+        // Quietly: a failure here leaves the sums to "全部记录", which tells of its own errors.
+        bool taken = true;
+        try {
+            taken = m_totals.takeCounted();
+        } catch (const UserVisibleError &) {
+        }
+        if (taken)
+            poll->deleteLater();
+    });
+    poll->start();
 }
 
 void SalesDetailsWindow::loadAllReturns()

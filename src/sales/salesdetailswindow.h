@@ -75,6 +75,9 @@ public:
     void loadThisMonth();
     // "全部记录": every line by date, the last one current.
     void loadAll();
+    // While the program waits for the user (after a login): the sums of every sale line are
+    // counted apart, so that the first "全部记录" reads only the keys.
+    void prepareAllRecords();
     // "全部退货": every return line by date, the last one current.
     void loadAllReturns();
     // "查 询" of the conditions group: sale lines matching the conditions.

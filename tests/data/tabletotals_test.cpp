@@ -3,6 +3,9 @@
 #include "data/dataset.h"
 #include "support/testapp.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -123,6 +126,43 @@ TEST(TableTotals, SumsCountedByAListingAreTakenOverOnlyWhenStillTrue)
         EXPECT_EQ(*totals.knownSums(), countedSums(shop.db));
         insert(shop, {3, 3.3333, QVariant(), -7});
         shop.exec("update data1 set [4]=[4]+1 where [3]<0");
+        EXPECT_EQ(*totals.knownSums(), countedSums(shop.db));
+    }
+}
+
+// Sums counted apart (on a thread and a connection of their own) are the table's only when nothing
+// was written between the start of the count and its taking, here or by another program.
+TEST(TableTotals, SumsCountedApartAreKeptOnlyWhenNothingWasWrittenMeanwhile)
+{
+    const struct {
+        const char *name;
+        const char *writer; // nullptr, "this", "other"
+    } cases[] = {{"nobody wrote", nullptr}, {"this program wrote", "this"}, {"another program wrote", "other"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestShop shop;
+        for (int i = 1; i <= 50; ++i)
+            insert(shop, {i % 5 - 1, i * 1.5, i % 2, i * 0.25});
+        TableTotals totals(shop.db, "data1", kSummed);
+        totals.countApart();
+        if (c.writer && QByteArray(c.writer) == "this")
+            insert(shop, {1, 1, 1, 1});
+        if (c.writer && QByteArray(c.writer) == "other")
+            shop.otherConnection()->execute(
+                Statement("insert into data1 ([3],[4],[6],a5,day1) values (2,2,2,2,'2014-07-02')"));
+        QElapsedTimer waited;
+        waited.start();
+        while (!totals.takeCounted() && waited.elapsed() < 10000)
+            QThread::msleep(5);
+        ASSERT_TRUE(totals.takeCounted()) << "nothing left to take";
+        if (c.writer) {
+            EXPECT_FALSE(totals.knownSums());
+            continue;
+        }
+        ASSERT_TRUE(totals.knownSums());
+        EXPECT_EQ(*totals.knownSums(), countedSums(shop.db));
+        // Kept from then on, as sums adopted from a listing are.
+        insert(shop, {3, 3.3333, QVariant(), -7});
         EXPECT_EQ(*totals.knownSums(), countedSums(shop.db));
     }
 }
