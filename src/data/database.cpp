@@ -61,8 +61,9 @@ sqlite3 *openConnection(const QString &fileName, int flags, int busyTimeoutMs, c
 // Whether a statement may delete every row of a table at once: a DELETE without WHERE.
 bool emptiesATable(const QByteArray &sql)
 {
-    const QByteArray text = sql.trimmed().toLower();
-    return text.startsWith("delete") && !text.contains("where");
+    // A table of the connection's own temporary schema (the kept sums) holds no stock rows.
+    const QByteArray text = sql.simplified().toLower();
+    return text.startsWith("delete") && !text.contains("where") && !text.startsWith("delete from temp.");
 }
 
 QString cannotOpen()

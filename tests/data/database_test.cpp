@@ -257,6 +257,35 @@ TEST(Transactions, AFailureRollsBackEveryWriteOfTheGroup)
         << "an inner group that failed is undone, the outer one lands";
 }
 
+// What the connection tells of the stock rows it wrote: their keys, or that it cannot tell (a
+// statement that empties the stock table at once passes no row to the update hook). Emptying a
+// table of the connection's own temporary schema, as the kept sums do, writes no stock row.
+TEST(WrittenStockRows, KeysOfWrittenRowsOrUnknownWhenTheStockTableIsEmptiedAtOnce)
+{
+    TestShop shop;
+    const long long id = shop.addStockRow({{"a", "衣服"}, {"7", 5.0}});
+    shop.exec(QStringLiteral("create temp table kept (n)"));
+    struct Case {
+        const char *sql;
+        bool unknown;
+        std::vector<long long> keys;
+    };
+    const Case cases[] = {
+        {"update data set [7]=[7]-1 where ID=%1", false, {id}},
+        {"insert into temp.kept values (1)", false, {}},
+        {"DELETE  FROM temp.kept", false, {}},
+        {"delete from data", true, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql);
+        shop.db.takeWrittenStockRows();
+        shop.exec(QString::fromLatin1(c.sql).arg(id));
+        const Database::WrittenRows written = shop.db.takeWrittenStockRows();
+        EXPECT_EQ(written.unknown, c.unknown);
+        EXPECT_EQ(written.keys, c.keys);
+    }
+}
+
 TEST(UserText, HostileTextIsStoredMatchedAndReadBackUnchanged)
 {
     TestShop shop;
