@@ -125,8 +125,10 @@ struct Shop : BenchContext<BenchMessages, SystemClock> {
         main().show();
         grid()->view()->viewport()->installEventFilter(&paints);
         settle();
-        if (loggedIn)
+        if (loggedIn) {
             logIn();
+            idleAfterLogin();
+        }
     }
 
     MainWindow &main() { return *windows->main; }

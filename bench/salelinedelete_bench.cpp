@@ -94,6 +94,7 @@ struct Shop : BenchContext<SilentMessages, BenchClock> {
         login->userList()->setEditText(Session::superAdminName());
         login->passwordField()->setText(QStringLiteral("927"));
         login->loginButton()->click();
+        idleAfterLogin();
         details = windows->salesDetails;
         deleteButton = details->linePanel()->findChild<QPushButton *>(QStringLiteral("deleteLine"));
         details->resize(1008, 585);
@@ -212,6 +213,7 @@ sqlite3 *rawConnection()
 {
     sqlite3 *db = nullptr;
     sqlite3_open_v2(shopFile().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_busy_timeout(db, Database::kBusyTimeoutMs);
     exec(db, "PRAGMA journal_mode=DELETE");
     exec(db, "PRAGMA synchronous=FULL");
     exec(db, ("PRAGMA mmap_size=" + std::to_string(Database::kMemoryMapBytes)).c_str());
