@@ -29,6 +29,13 @@ void insert(TestShop &shop, const QVariantList &values)
     shop.exec("insert into data1 ([3],[4],[6],a5,day1) values (?,?,?,?,'2014-07-01')", values);
 }
 
+// Fifty sale lines with returns, fractions and zeros among them.
+void insertFiftyLines(TestShop &shop)
+{
+    for (int i = 1; i <= 50; ++i)
+        insert(shop, {i % 5 - 1, i * 1.5, i % 2, i * 0.25});
+}
+
 TEST(TableTotals, FollowEveryWriteAndAgreeWithCountedSums)
 {
     TestShop shop;
@@ -108,8 +115,7 @@ TEST(TableTotals, SumsCountedByAListingAreTakenOverOnlyWhenStillTrue)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         TestShop shop;
-        for (int i = 1; i <= 50; ++i)
-            insert(shop, {i % 5 - 1, i * 1.5, i % 2, i * 0.25});
+        insertFiftyLines(shop);
         TableTotals totals(shop.db, "data1", kSummed);
         EXPECT_FALSE(totals.knownSums());
         Dataset &sales = shop.data.salesQuery;
@@ -141,8 +147,7 @@ TEST(TableTotals, SumsCountedApartAreKeptOnlyWhenNothingWasWrittenMeanwhile)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         TestShop shop;
-        for (int i = 1; i <= 50; ++i)
-            insert(shop, {i % 5 - 1, i * 1.5, i % 2, i * 0.25});
+        insertFiftyLines(shop);
         TableTotals totals(shop.db, "data1", kSummed);
         totals.countApart();
         if (c.writer && QByteArray(c.writer) == "this")
