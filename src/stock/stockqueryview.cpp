@@ -6,6 +6,7 @@
 #include "common/clock.h"
 #include "common/guard.h"
 #include "common/numbertext.h"
+#include "data/database.h"
 #include "data/datamodule.h"
 #include "data/routines.h"
 #include "stock/gridexport/gridexport.h"
@@ -358,18 +359,22 @@ void StockQueryView::refreshAll()
     emit reloaded();
 }
 
-void StockQueryView::prepareSearchWhileIdle()
+void StockQueryView::prepareSearchWhileIdle(int delayMs)
 {
     // About 5 ms of reading at a time: a key pressed meanwhile waits no longer than that.
     constexpr size_t kRowsPerSlice = 5000;
-    QTimer::singleShot(0, this, [this] {
+    // A group of writes may stay open while events run (an import reads its workbook inside one,
+    // showing its progress): no slice is read then, and the next try comes a while later.
+    constexpr int kWaitForWritesMs = 200;
+    QTimer::singleShot(delayMs, this, [this] {
+        const bool writing = m_ctx.data.database().inWriteGroup();
         bool finished = true;
         try {
             finished = m_search->buildStep(kRowsPerSlice);
         } catch (const UserVisibleError &) {
         }
         if (!finished)
-            prepareSearchWhileIdle();
+            prepareSearchWhileIdle(writing ? kWaitForWritesMs : 0);
     });
 }
 

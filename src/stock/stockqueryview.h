@@ -49,7 +49,7 @@ public:
     // Makes the copy of the searched texts a slice at a time while the program is idle (after a
     // login), so the first keystroke need not read every stock row. A slice that cannot be read
     // ends it quietly: the first keystroke then reads the rows and shows the error.
-    void prepareSearchWhileIdle();
+    void prepareSearchWhileIdle(int delayMs = 0);
     // The query with the current conditions again, after the stock row `key` was written (a
     // sale): when the grid shows that query's rows in its own order, only that row is read again
     // (its new figures, or gone when it no longer meets the conditions) and the first row becomes
