@@ -151,6 +151,15 @@ Outcome run(const ToolRun &how)
     QElapsedTimer sinceProgress; // not started: the first look is at once
     bool running = true;
     while (running) {
+        // Looked at before each wait, so that even a tool finishing within its first wait can be
+        // cancelled by a look made while it runs.
+        if (how.progress && *how.progress && (!sinceProgress.isValid() || sinceProgress.elapsed() >= 50)) {
+            sinceProgress.restart();
+            if (!(*how.progress)(0, 0)) {
+                stop(Outcome::End::Cancelled);
+                break;
+            }
+        }
         if (how.onLine)
             process.waitForReadyRead(50);
         running = !process.waitForFinished(how.onLine ? 0 : 50) && process.state() != QProcess::NotRunning;
@@ -174,13 +183,6 @@ Outcome run(const ToolRun &how)
         }
         if (!running)
             break;
-        if (how.progress && *how.progress && (!sinceProgress.isValid() || sinceProgress.elapsed() >= 50)) {
-            sinceProgress.restart();
-            if (!(*how.progress)(0, 0)) {
-                stop(Outcome::End::Cancelled);
-                break;
-            }
-        }
         if (deadline.hasExpired()) {
             stop(Outcome::End::TimedOut);
             break;
