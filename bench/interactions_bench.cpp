@@ -342,6 +342,14 @@ ShopInteraction sortByName(bool afresh)
                     s.startWatching();
                     s.child<QPushButton>("allRecords")->click();
                     s.untilPainted();
+                    if (!afresh) {
+                        // A click that follows another one: the first, which makes the sort
+                        // keys, is made here, as a large shop runs a single timed click per
+                        // repetition and another interaction may have listed in between.
+                        s.startWatching();
+                        emit s.grid()->header()->sectionClicked(0);
+                        s.untilPainted();
+                    }
                 }
             },
             [](Shop &s) { emit s.grid()->header()->sectionClicked(0); }};
